@@ -1,0 +1,18 @@
+#pragma once
+
+namespace ns {
+
+// The value of one hexadecimal digit in either case, or -1 for anything else (a byte or a
+// UTF-16 unit alike).
+constexpr int hexDigitValue(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return static_cast<int>(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return static_cast<int>(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return static_cast<int>(c - U'A') + 10;
+    return -1;
+}
+
+} // namespace ns
